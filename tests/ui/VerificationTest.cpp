@@ -2,6 +2,8 @@
 
 #include "Screens.h"
 
+#include "ui/payment/VerificationViewController.h"
+
 #include <QGuiApplication>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -98,6 +100,46 @@ TEST_F(VerificationTest, goesNowhereElse)
     openPage(u"start"_s);
     EXPECT_TRUE(waitFor([this] { return item(u"verificationFault"_s) != nullptr; }, 10'000));
     EXPECT_FALSE(item(u"verificationPage"_s)->property("item").value<QObject *>());
+    closePage();
+}
+
+TEST_F(VerificationTest, saysWhosePageItIs)
+{
+    const QString away = site.url(QStringLiteral("localhost"), QStringLiteral("away"));
+    site.page = "<script>setTimeout(() => location.href = '" + away.toLatin1() + "', 2000)</script>";
+    openPage(QStringLiteral("start"));
+    auto *const shown = item(QStringLiteral("verificationHost"));
+    ASSERT_TRUE(shown);
+    const auto shows = [&](const QString &host) {
+        return waitFor([&] { return shown->property("text").toString() == u'\u2066' + host + u'\u2069'; }, 10'000);
+    };
+    EXPECT_TRUE(shows(QStringLiteral("127.0.0.1")));
+    EXPECT_TRUE(shows(QStringLiteral("localhost")));
+    EXPECT_FALSE(shown->property("truncated").toBool());
+
+    auto *const page = qobject_cast<VerificationViewController *>(
+        shown->parentItem()->parentItem()->property("controller").value<QObject *>());
+    ASSERT_TRUE(page);
+    const struct
+    {
+        QString address;
+        QString host;
+    } rows[] = {
+
+        {QStringLiteral("https://b\u0430nk.example/"), QStringLiteral("xn--bnk-6cd.example")},
+        {QStringLiteral("https://bank.ir:443@evil.example/bank.ir"), QStringLiteral("evil.example")},
+        {QStringLiteral("http://bank.example/"), QString()},
+        {QStringLiteral("https://%1evil.example/").arg(QStringLiteral("bank.ir.").repeated(20)),
+         QStringLiteral("bank.ir.").repeated(20) + QStringLiteral("evil.example")},
+    };
+    for (const auto &[address, host] : rows) {
+        page->follow(QUrl(QStringLiteral("https://between.example/")));
+        EXPECT_EQ(page->host(), QString()) << "the former page's, while it gives way";
+        page->arrive(QUrl(address));
+        EXPECT_EQ(page->host(), host) << address.toStdString();
+    }
+    EXPECT_TRUE(shown->property("truncated").toBool());
+    EXPECT_EQ(shown->property("elide").toInt(), Qt::ElideLeft);
     closePage();
 }
 
