@@ -105,16 +105,16 @@ TEST_F(VerificationTest, goesNowhereElse)
 
 TEST_F(VerificationTest, saysWhosePageItIs)
 {
-    const QString away = site.url(QStringLiteral("localhost"), QStringLiteral("away"));
+    const QString away = site.url(u"localhost"_s, u"away"_s);
     site.page = "<script>setTimeout(() => location.href = '" + away.toLatin1() + "', 2000)</script>";
-    openPage(QStringLiteral("start"));
-    auto *const shown = item(QStringLiteral("verificationHost"));
+    openPage(u"start"_s);
+    auto *const shown = item(u"verificationHost"_s);
     ASSERT_TRUE(shown);
     const auto shows = [&](const QString &host) {
         return waitFor([&] { return shown->property("text").toString() == u'\u2066' + host + u'\u2069'; }, 10'000);
     };
-    EXPECT_TRUE(shows(QStringLiteral("127.0.0.1")));
-    EXPECT_TRUE(shows(QStringLiteral("localhost")));
+    EXPECT_TRUE(shows(u"127.0.0.1"_s));
+    EXPECT_TRUE(shows(u"localhost"_s));
     EXPECT_FALSE(shown->property("truncated").toBool());
 
     auto *const page = qobject_cast<VerificationViewController *>(
@@ -126,14 +126,13 @@ TEST_F(VerificationTest, saysWhosePageItIs)
         QString host;
     } rows[] = {
 
-        {QStringLiteral("https://b\u0430nk.example/"), QStringLiteral("xn--bnk-6cd.example")},
-        {QStringLiteral("https://bank.ir:443@evil.example/bank.ir"), QStringLiteral("evil.example")},
-        {QStringLiteral("http://bank.example/"), QString()},
-        {QStringLiteral("https://%1evil.example/").arg(QStringLiteral("bank.ir.").repeated(20)),
-         QStringLiteral("bank.ir.").repeated(20) + QStringLiteral("evil.example")},
+        {u"https://b\u0430nk.example/"_s, u"xn--bnk-6cd.example"_s},
+        {u"https://bank.ir:443@evil.example/bank.ir"_s, u"evil.example"_s},
+        {u"http://bank.example/"_s, QString()},
+        {u"https://%1evil.example/"_s.arg(u"bank.ir."_s.repeated(20)), u"bank.ir."_s.repeated(20) + u"evil.example"_s},
     };
     for (const auto &[address, host] : rows) {
-        page->follow(QUrl(QStringLiteral("https://between.example/")));
+        page->follow(QUrl(u"https://between.example/"_s));
         EXPECT_EQ(page->host(), QString()) << "the former page's, while it gives way";
         page->arrive(QUrl(address));
         EXPECT_EQ(page->host(), host) << address.toStdString();
